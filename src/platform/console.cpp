@@ -1,0 +1,116 @@
+#include "platform/console.hpp"
+
+#include <cstddef>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/error.hpp"
+#include "platform/stream_io.hpp"
+
+namespace platform::console {
+
+namespace {
+
+using stream_io::Stream;
+
+constexpr std::string_view kLineEnd = "\r\n";
+// Redirected output is written out once this much has collected.
+constexpr std::size_t kBufferCapacity = 4096;
+
+struct Output {
+  std::mutex mutex;
+  bool immediate = true;
+  std::string pending;
+};
+
+Output& output() {
+  // Never destroyed: a worker may still write while the process ends.
+  static auto* const instance = new Output;
+  return *instance;
+}
+
+// Called with the output lock held.
+bool flushLocked(Output& out) {
+  const bool written = stream_io::writeAll(Stream::kOutput, out.pending.data(), out.pending.size());
+  out.pending.clear();
+  return written;
+}
+
+void writeLocked(Output& out, std::string_view line) {
+  if (!out.immediate && out.pending.size() + line.size() <= kBufferCapacity) {
+    out.pending.append(line);
+    return;
+  }
+  if (!out.pending.empty() && !flushLocked(out)) {
+    throw Error("falha na escrita da saida padrao");
+  }
+  if (!out.immediate && line.size() < kBufferCapacity) {
+    out.pending.append(line);
+    return;
+  }
+  if (!stream_io::writeAll(Stream::kOutput, line.data(), line.size())) {
+    throw Error("falha na escrita da saida padrao");
+  }
+}
+
+}  // namespace
+
+void open() {
+  stream_io::prepareStreams();
+  Output& out = output();
+  out.immediate = stream_io::isTerminal(Stream::kOutput);
+  out.pending.reserve(kBufferCapacity);
+}
+
+std::string readLine() {
+  std::string line;
+  bool anyByte = false;
+  for (int c = std::getc(stdin); c != EOF; c = std::getc(stdin)) {
+    anyByte = true;
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+      }
+      return line;
+    }
+    line.push_back(static_cast<char>(c));
+  }
+  if (std::ferror(stdin) != 0) {
+    throw Error("falha na leitura da entrada padrao");
+  }
+  if (!anyByte) {
+    throw Error("a entrada terminou antes da resposta");
+  }
+  return line;
+}
+
+void writeLine(std::string_view text) {
+  std::string line;
+  line.reserve(text.size() + kLineEnd.size());
+  line.append(text).append(kLineEnd);
+  Output& out = output();
+  const std::lock_guard<std::mutex> lock(out.mutex);
+  writeLocked(out, line);
+}
+
+bool flush() noexcept {
+  Output& out = output();
+  const std::lock_guard<std::mutex> lock(out.mutex);
+  return flushLocked(out);
+}
+
+void writeErrorLine(std::string_view line) noexcept {
+  Output& out = output();
+  try {
+    std::string whole;
+    whole.reserve(line.size() + kLineEnd.size());
+    whole.append(line).append(kLineEnd);
+    const std::lock_guard<std::mutex> lock(out.mutex);
+    flushLocked(out);
+    stream_io::writeAll(Stream::kError, whole.data(), whole.size());
+  } catch (...) {
+    // Out of memory or a broken lock: there is nowhere left to report to.
+  }
+}
+
+}  // namespace platform::console

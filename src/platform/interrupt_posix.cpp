@@ -1,0 +1,27 @@
+#include <pthread.h>
+#include <signal.h>
+
+#include <thread>
+
+#include "platform/interrupt.hpp"
+#include "platform/process.hpp"
+
+namespace platform::interrupt {
+
+// SIGINT is blocked in every thread and taken by one thread of its own in
+// sigwait, so that ending the process (a lock, a flush) runs as ordinary
+// code and never inside a signal handler.
+void install() {
+  sigset_t interrupts;
+  sigemptyset(&interrupts);
+  sigaddset(&interrupts, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
+  std::thread([interrupts] {
+    int received = 0;
+    while (sigwait(&interrupts, &received) != 0 || received != SIGINT) {
+    }
+    process::exit(process::kInterruptedStatus);
+  }).detach();
+}
+
+}  // namespace platform::interrupt

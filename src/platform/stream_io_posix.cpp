@@ -1,0 +1,49 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "platform/stream_io.hpp"
+
+namespace platform::stream_io {
+
+namespace {
+
+int descriptorOf(Stream stream) {
+  switch (stream) {
+    case Stream::kInput:
+      return STDIN_FILENO;
+    case Stream::kOutput:
+      return STDOUT_FILENO;
+    case Stream::kError:
+      return STDERR_FILENO;
+  }
+  return STDERR_FILENO;
+}
+
+}  // namespace
+
+void prepareStreams() {
+  // A write into a pipe whose reader has gone fails with EPIPE instead.
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool isTerminal(Stream stream) { return isatty(descriptorOf(stream)) == 1; }
+
+bool writeAll(Stream stream, const char* data, std::size_t size) {
+  const int fd = descriptorOf(stream);
+  while (size > 0) {
+    const ssize_t written = write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace platform::stream_io
