@@ -34,6 +34,9 @@ class Fila {
   friend Fila addFila(const Fila& fila, std::int32_t numero);
   friend Fila removeFila(const Fila& fila) noexcept;
   friend std::int32_t comprimento(const Fila& fila) noexcept;
+  // Lets tests build long chains directly and look at the numbers, which
+  // the program itself never reads out.
+  friend struct AcessoDeTeste;
 
   Elo* frente_ = nullptr;
 };
