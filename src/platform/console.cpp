@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/error.hpp"
+#include "platform/interrupt.hpp"
 #include "platform/stream_io.hpp"
 
 namespace platform::console {
@@ -74,6 +75,9 @@ std::string readLine() {
       return line;
     }
     line.push_back(static_cast<char>(c));
+  }
+  if (std::ferror(stdin) != 0 || !anyByte) {
+    interrupt::awaitPending();
   }
   if (std::ferror(stdin) != 0) {
     throw Error("falha na leitura da entrada padrao");

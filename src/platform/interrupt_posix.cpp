@@ -1,5 +1,5 @@
 #include <pthread.h>
-#include <signal.h>
+#include <csignal>
 
 #include <thread>
 
@@ -23,5 +23,9 @@ void install() {
     process::exit(process::kInterruptedStatus);
   }).detach();
 }
+
+// SIGINT is blocked in every thread but its own, so it never cuts a read
+// short.
+void awaitPending() {}
 
 }  // namespace platform::interrupt

@@ -9,6 +9,10 @@ namespace platform::interrupt {
 
 namespace {
 
+// How long a read that came back empty waits for an interrupt. The handler
+// thread starts a millisecond or two after the read ends on an idle machine.
+constexpr DWORD kInterruptGraceMilliseconds = 250;
+
 // The system calls this on a thread of its own that it starts for each
 // event, never inside another thread's code, so ending the process from here
 // (a lock, a flush) is ordinary code.
@@ -28,5 +32,11 @@ void install() {
   SetConsoleCtrlHandler(nullptr, FALSE);
   SetConsoleCtrlHandler(onControlEvent, TRUE);
 }
+
+// Ctrl-C ends a pending console read with no byte and no error (and under
+// Wine a pending pipe read too), and only then does the system start the
+// handler thread: without this wait, the empty read would usually be
+// reported first and the run would end with status 1 instead.
+void awaitPending() { Sleep(kInterruptGraceMilliseconds); }
 
 }  // namespace platform::interrupt
