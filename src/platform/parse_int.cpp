@@ -116,7 +116,7 @@ std::optional<std::int32_t> parseInt32(std::string_view text) {
 }
 
 Error notAnInteger(std::string_view text) {
-  return Error("nao e um numero inteiro: " + quoteForReport(text));
+  return Error{"nao e um numero inteiro: " + quoteForReport(text)};
 }
 
 std::int32_t toInt32(std::string_view text) {

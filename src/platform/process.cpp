@@ -33,8 +33,9 @@ std::mutex& endOfProcess() {
 }
 
 [[noreturn]] void exitLocked(int status) noexcept {
-  console::flush();
-  std::fflush(stderr);
+  // Failures to flush change nothing now: the status is decided.
+  static_cast<void>(console::flush());
+  static_cast<void>(std::fflush(stderr));
   std::_Exit(status);
 }
 

@@ -25,7 +25,7 @@ int descriptorOf(Stream stream) {
 
 void prepareStreams() {
   // A write into a pipe whose reader has gone fails with EPIPE instead.
-  std::signal(SIGPIPE, SIG_IGN);
+  static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
 }
 
 bool isTerminal(Stream stream) { return isatty(descriptorOf(stream)) == 1; }
