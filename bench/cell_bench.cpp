@@ -1,0 +1,186 @@
+// The cost of the cell that the main thread reads back to back, and the wait
+// that those reads impose on a cashier that takes the same cell.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench.hpp"
+#include "platform/shared_cell.hpp"
+#include "sim/celulas.hpp"
+#include "sim/espera.hpp"
+#include "spinning_cell.hpp"
+
+namespace bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void readAlone(benchmark::State& state) {
+  platform::SharedCell<std::int32_t> cell(7);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(cell.read());
+  }
+}
+
+// What a read would cost if the cell were a plain mutex around the value.
+void mutexLockUnlock(benchmark::State& state) {
+  std::mutex mutex;
+  for (auto _ : state) {
+    mutex.lock();
+    benchmark::ClobberMemory();
+    mutex.unlock();
+  }
+}
+
+// The floor: one locked read-modify-write of one word.
+void atomicFetchAdd(benchmark::State& state) {
+  std::atomic<std::int32_t> counter{0};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(counter.fetch_add(1));
+  }
+}
+
+double countAbove(const std::vector<double>& samples, double limit) {
+  return static_cast<double>(
+      std::count_if(samples.begin(), samples.end(), [limit](double x) { return x > limit; }));
+}
+
+void reportWaits(benchmark::State& state, const std::vector<double>& waits) {
+  const Percentiles wait = percentiles(waits);
+  state.counters["takes"] = static_cast<double>(waits.size());
+  state.counters["p50_us"] = wait.p50;
+  state.counters["p99_us"] = wait.p99;
+  state.counters["max_us"] = wait.max;
+  state.counters["over_100us"] = countAbove(waits, 100.0);
+  state.counters["over_1ms"] = countAbove(waits, 1000.0);
+}
+
+// A taker against a reader of the same cell on its own thread, which reads
+// back to back until the count reaches 1. The taker times each take with
+// the steady clock, puts the value straight back, optionally spins for
+// `gap_us` before its next take (a cashier takes the cell far less often
+// than the main thread reads it, so that the reader is back in its loop and
+// not itself waking from a hand-off), and in the end puts 1 to let the
+// reader return.
+template <typename Cell, typename Reader>
+void takeWhileReading(benchmark::State& state, Reader readUntilOne) {
+  const auto takes = static_cast<std::size_t>(state.range(0));
+  const auto gap = std::chrono::microseconds(state.range(1));
+  std::vector<double> waits;
+  waits.reserve(takes);
+  for (auto _ : state) {
+    Cell cell(0);
+    std::thread reader([&cell, &readUntilOne] { readUntilOne(cell); });
+    // Long enough for the reader to be in its loop before the first take.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (std::size_t i = 0; i < takes; ++i) {
+      const Clock::time_point before = Clock::now();
+      const std::int32_t contagem = cell.take();
+      const Clock::time_point after = Clock::now();
+      cell.put(contagem);
+      waits.push_back(std::chrono::duration<double, std::micro>(after - before).count());
+      const Clock::time_point resume = Clock::now() + gap;
+      while (Clock::now() < resume) {
+      }
+    }
+    cell.take();
+    cell.put(1);
+    reader.join();
+  }
+  reportWaits(state, waits);
+}
+
+// The cashier against loopInf itself.
+void takeWhileLoopInfReads(benchmark::State& state) {
+  takeWhileReading<sim::CelulaAtendidos>(
+      state, [](sim::CelulaAtendidos& cell) { sim::loopInf(cell, "1"); });
+}
+
+// The same against the loop of loopInf over the variant whose waiters spin
+// before they park.
+void takeWhileReadsOfSpinningCell(benchmark::State& state) {
+  takeWhileReading<SpinningCell<std::int32_t>>(state, [](SpinningCell<std::int32_t>& cell) {
+    std::int32_t contagem = cell.read();
+    while (contagem < 1) {
+      contagem = cell.read();
+    }
+  });
+}
+
+// The same span of time with no cell at all: the longest gaps between two
+// readings of the clock on a thread that does nothing else. A wait of the
+// taker can be no shorter than a gap that the platform imposes on whichever
+// thread holds the cell, so this is the floor for the longest take.
+void clockGaps(benchmark::State& state) {
+  const auto span = std::chrono::milliseconds(state.range(0));
+  std::vector<double> gaps;
+  for (auto _ : state) {
+    const Clock::time_point end = Clock::now() + span;
+    Clock::time_point last = Clock::now();
+    while (last < end) {
+      const Clock::time_point now = Clock::now();
+      const double gap = std::chrono::duration<double, std::micro>(now - last).count();
+      // Only the gaps that matter, so that memory stays small.
+      if (gap > 1.0) {
+        gaps.push_back(gap);
+      }
+      last = now;
+    }
+  }
+  state.counters["gaps_over_1us"] = static_cast<double>(gaps.size());
+  state.counters["over_100us"] = countAbove(gaps, 100.0);
+  state.counters["over_1ms"] = countAbove(gaps, 1000.0);
+  state.counters["max_us"] = percentiles(gaps).max;
+}
+
+}  // namespace
+
+void registerCellBenchmarks(bool smoke) {
+  const int repetitions = smoke ? 1 : 5;
+  const double minTime = smoke ? 0.001 : 0.2;
+  benchmark::RegisterBenchmark("cell/read_alone", readAlone)
+      ->Repetitions(repetitions)
+      ->MinTime(minTime);
+  benchmark::RegisterBenchmark("cell/mutex_lock_unlock", mutexLockUnlock)
+      ->Repetitions(repetitions)
+      ->MinTime(minTime);
+  benchmark::RegisterBenchmark("cell/atomic_fetch_add", atomicFetchAdd)
+      ->Repetitions(repetitions)
+      ->MinTime(minTime);
+  const std::int64_t takes = smoke ? 1'000 : 100'000;
+  benchmark::RegisterBenchmark("cell/take_while_loopInf_reads", takeWhileLoopInfReads)
+      ->ArgNames({"takes", "gap_us"})
+      ->Args({takes, 0})
+      ->Args({takes, 20})
+      ->Iterations(1)
+      ->Repetitions(1)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("experiment/take_while_reads_of_spinning_cell",
+                               takeWhileReadsOfSpinningCell)
+      ->ArgNames({"takes", "gap_us"})
+      ->Args({takes, 0})
+      ->Args({takes, 20})
+      ->Iterations(1)
+      ->Repetitions(1)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("cell/clock_gaps_without_cell", clockGaps)
+      ->ArgNames({"ms"})
+      ->Arg(smoke ? 10 : 1000)
+      ->Iterations(1)
+      ->Repetitions(1)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace bench
