@@ -1,5 +1,8 @@
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <climits>
@@ -23,6 +26,18 @@ int descriptorOf(Stream stream) {
   return _fileno(stderr);
 }
 
+HANDLE handleOf(Stream stream) {
+  switch (stream) {
+    case Stream::kInput:
+      return GetStdHandle(STD_INPUT_HANDLE);
+    case Stream::kOutput:
+      return GetStdHandle(STD_OUTPUT_HANDLE);
+    case Stream::kError:
+      return GetStdHandle(STD_ERROR_HANDLE);
+  }
+  return GetStdHandle(STD_ERROR_HANDLE);
+}
+
 // One _write takes an unsigned int count and returns an int.
 constexpr std::size_t kLargestWrite = INT_MAX;
 
@@ -36,7 +51,13 @@ void prepareStreams() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
-bool isTerminal(Stream stream) { return _isatty(descriptorOf(stream)) != 0; }
+// _isatty holds for every character device, the NUL device too (and under
+// Wine any Unix one, /dev/full or /dev/null), where lines must collect as
+// in a file; only a console has a console mode.
+bool isTerminal(Stream stream) {
+  DWORD mode = 0;
+  return _isatty(descriptorOf(stream)) != 0 && GetConsoleMode(handleOf(stream), &mode) != 0;
+}
 
 bool writeAll(Stream stream, const char* data, std::size_t size) {
   const int fd = descriptorOf(stream);
