@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -142,6 +143,56 @@ void clockGaps(benchmark::State& state) {
   state.counters["max_us"] = percentiles(gaps).max;
 }
 
+// The kernel's part of a hand-off to a parked taker, with no cell: one
+// thread parks on a condition variable, the other notifies it every
+// `gap_us` and it times the span from the notify to its own wake-up.
+void condvarWake(benchmark::State& state) {
+  const auto rounds = static_cast<std::size_t>(state.range(0));
+  const auto gap = std::chrono::microseconds(state.range(1));
+  std::vector<double> wakes;
+  wakes.reserve(rounds);
+  for (auto _ : state) {
+    std::mutex mutex;
+    std::condition_variable woken;
+    bool ready = false;
+    bool stop = false;
+    Clock::time_point notified;
+    std::atomic<std::size_t> seen{0};
+    std::thread waiter([&] {
+      std::unique_lock<std::mutex> lock(mutex);
+      for (;;) {
+        woken.wait(lock, [&] { return ready || stop; });
+        if (stop) {
+          return;
+        }
+        wakes.push_back(std::chrono::duration<double, std::micro>(Clock::now() - notified).count());
+        ready = false;
+        seen.fetch_add(1, std::memory_order_release);
+      }
+    });
+    for (std::size_t i = 0; i < rounds; ++i) {
+      const Clock::time_point resume = Clock::now() + gap;
+      while (Clock::now() < resume) {
+      }
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ready = true;
+        notified = Clock::now();
+        woken.notify_one();
+      }
+      while (seen.load(std::memory_order_acquire) != i + 1) {
+      }
+    }
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      stop = true;
+      woken.notify_one();
+    }
+    waiter.join();
+  }
+  reportWaits(state, wakes);
+}
+
 }  // namespace
 
 void registerCellBenchmarks(bool smoke) {
@@ -157,12 +208,15 @@ void registerCellBenchmarks(bool smoke) {
       ->Repetitions(repetitions)
       ->MinTime(minTime);
   const std::int64_t takes = smoke ? 1'000 : 100'000;
+  // Each a single timed pass; the repetitions show how much the tail moves
+  // from one pass to the next on a shared machine.
+  const int passes = smoke ? 1 : 3;
   benchmark::RegisterBenchmark("cell/take_while_loopInf_reads", takeWhileLoopInfReads)
       ->ArgNames({"takes", "gap_us"})
       ->Args({takes, 0})
       ->Args({takes, 20})
       ->Iterations(1)
-      ->Repetitions(1)
+      ->Repetitions(passes)
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("experiment/take_while_reads_of_spinning_cell",
@@ -171,14 +225,21 @@ void registerCellBenchmarks(bool smoke) {
       ->Args({takes, 0})
       ->Args({takes, 20})
       ->Iterations(1)
-      ->Repetitions(1)
+      ->Repetitions(passes)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("cell/condvar_wake_without_cell", condvarWake)
+      ->ArgNames({"wakes", "gap_us"})
+      ->Args({takes, 20})
+      ->Iterations(1)
+      ->Repetitions(passes)
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("cell/clock_gaps_without_cell", clockGaps)
       ->ArgNames({"ms"})
       ->Arg(smoke ? 10 : 1000)
       ->Iterations(1)
-      ->Repetitions(1)
+      ->Repetitions(passes)
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
 }

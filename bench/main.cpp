@@ -42,7 +42,7 @@ namespace {
 // follows it.
 class SummaryReporter final : public benchmark::ConsoleReporter {
  public:
-  using ConsoleReporter::ConsoleReporter;
+  explicit SummaryReporter(bool smoke) : ConsoleReporter(OO_Tabular), smoke_(smoke) {}
 
   void ReportRuns(const std::vector<Run>& reports) override {
     ConsoleReporter::ReportRuns(reports);
@@ -59,7 +59,8 @@ class SummaryReporter final : public benchmark::ConsoleReporter {
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\nSummary (medians over the repetitions where there are several)\n");
+    std::printf("\nSummary (medians over the repetitions where there are several)%s\n",
+                smoke_ ? ", SMOKE RUN: too short to mean anything" : "");
     summarizeCell();
     summarizeTakes();
     summarizeLine();
@@ -89,15 +90,43 @@ class SummaryReporter final : public benchmark::ConsoleReporter {
     return single;
   }
 
-  std::vector<const Run*> withPrefix(std::string_view prefix) const {
-    std::vector<const Run*> found;
+  // The runs of each benchmark whose name starts with `prefix`, all its
+  // repetitions together, by full name (function name and arguments).
+  std::map<std::string, std::vector<const Run*>> withPrefix(std::string_view prefix) const {
+    std::map<std::string, std::vector<const Run*>> found;
     for (const Run& run : runs_) {
-      if (run.run_type == Run::RT_Iteration && run.repetition_index <= 0 &&
+      if (run.run_type == Run::RT_Iteration &&
           std::string_view(run.run_name.function_name).starts_with(prefix)) {
-        found.push_back(&run);
+        found[run.run_name.args].push_back(&run);
       }
     }
     return found;
+  }
+
+  static double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[(values.size() - 1U) / 2U];
+  }
+
+  // Across the repetitions of one benchmark: the median of a counter, its
+  // largest value and its sum.
+  struct Spread {
+    double median = 0;
+    double largest = 0;
+    double sum = 0;
+  };
+
+  static Spread spread(const std::vector<const Run*>& repetitions, const std::string& name) {
+    std::vector<double> values;
+    Spread result;
+    for (const Run* run : repetitions) {
+      const double value = counter(*run, name);
+      values.push_back(value);
+      result.largest = std::max(result.largest, value);
+      result.sum += value;
+    }
+    result.median = median(values);
+    return result;
   }
 
   static double nanoseconds(const Run& run) {
@@ -128,25 +157,35 @@ class SummaryReporter final : public benchmark::ConsoleReporter {
         nanoseconds(*read) / nanoseconds(*add));
   }
 
+  // Waits: the medians over the repetitions, and the longest of all waits.
   void summarizeTakes() const {
     const std::pair<const char*, const char*> kinds[] = {
         {"cell/take_while_loopInf_reads", "take while loopInf reads"},
         {"experiment/take_while_reads_of_spinning_cell", "the same, spinning cell"},
+        {"cell/condvar_wake_without_cell", "wake-up from a condition variable, no cell"},
     };
     for (const auto& [prefix, label] : kinds) {
-      for (const Run* run : withPrefix(prefix)) {
-        const double p99 = counter(*run, "p99_us");
-        const double max = counter(*run, "max_us");
+      for (const auto& [args, repetitions] : withPrefix(prefix)) {
+        const Spread p99 = spread(repetitions, "p99_us");
+        const Spread max = spread(repetitions, "max_us");
         std::printf(
-            "  %s (%s): %.0f takes, wait p50 %.2f us, p99 %.2f us, max %.1f us, %.0f over 1 ms "
-            "(goal p99 < 50 us: %s; max < 1000 us: %s)\n",
-            label, run->run_name.args.c_str(), counter(*run, "takes"), counter(*run, "p50_us"), p99,
-            max, counter(*run, "over_1ms"), verdict(p99 < 50.0), verdict(max < 1000.0));
+            "  %s (%s), %zu passes of %.0f:\n"
+            "    p50 %.2f us, p99 %.2f us (largest %.2f), max %.1f us (longest %.1f), "
+            "%.0f over 1 ms in all\n",
+            label, args.c_str(), repetitions.size(), spread(repetitions, "takes").median,
+            spread(repetitions, "p50_us").median, p99.median, p99.largest, max.median, max.largest,
+            spread(repetitions, "over_1ms").sum);
+        if (std::string_view(prefix).starts_with("experiment/") ||
+            std::string_view(prefix).starts_with("cell/take")) {
+          std::printf("    goal p99 < 50 us: %s; longest < 1000 us: %s\n",
+                      verdict(p99.median < 50.0), verdict(max.largest < 1000.0));
+        }
       }
     }
-    for (const Run* run : withPrefix("cell/clock_gaps_without_cell")) {
+    for (const auto& [args, repetitions] : withPrefix("cell/clock_gaps_without_cell")) {
       std::printf("  clock gaps on a thread alone (%s): longest %.1f us, %.0f over 100 us\n",
-                  run->run_name.args.c_str(), counter(*run, "max_us"), counter(*run, "over_100us"));
+                  args.c_str(), spread(repetitions, "max_us").largest,
+                  spread(repetitions, "over_100us").sum);
     }
   }
 
@@ -180,16 +219,18 @@ class SummaryReporter final : public benchmark::ConsoleReporter {
   }
 
   void summarizeSleep() const {
-    for (const Run* run : withPrefix("sleep/overshoot")) {
-      const double median = counter(*run, "p50_us");
+    for (const auto& [args, repetitions] : withPrefix("sleep/overshoot")) {
+      const double p50 = spread(repetitions, "p50_us").median;
       std::printf(
           "  sleepForMicroseconds overshoot (%s): %.0f sleeps, median %.1f us, p99 %.1f us, "
-          "max %.1f us (goal median < 1000 us: %s)\n",
-          run->run_name.args.c_str(), counter(*run, "sleeps"), median, counter(*run, "p99_us"),
-          counter(*run, "max_us"), verdict(median < 1000.0));
+          "max %.1f us, min %.1f us (goal median < 1000 us: %s)\n",
+          args.c_str(), spread(repetitions, "sleeps").sum, p50,
+          spread(repetitions, "p99_us").median, spread(repetitions, "max_us").largest,
+          spread(repetitions, "min_us").median, verdict(p50 < 1000.0));
     }
   }
 
+  bool smoke_;
   std::vector<Run> runs_;
   bool failed_ = false;
 };
@@ -216,7 +257,7 @@ int main(int argc, char** argv) {
   bench::registerCellBenchmarks(smoke);
   bench::registerLineBenchmarks(smoke);
   bench::registerSleepBenchmarks(smoke);
-  bench::SummaryReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
+  bench::SummaryReporter reporter(smoke);
   const std::size_t ran = benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return ran > 0 && !reporter.failed() ? 0 : 1;
