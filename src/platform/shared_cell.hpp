@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -25,6 +26,11 @@ namespace platform {
 // queue of waiters, each with its own slot and condition variable, lives
 // under `mutex_`. Every change of `state_` that involves the queue is made
 // with `mutex_` held.
+//
+// A hold lasts tens of nanoseconds, so a waiter first spins on its slot for
+// a few microseconds and parks only if the value has not come by then, and
+// `mutex_` is tried a few times before a blocking lock: a wake-up through
+// the kernel costs far more than the hold, and has a tail of milliseconds.
 template <typename T>
 class SharedCell {
  public:
@@ -40,7 +46,8 @@ class SharedCell {
     if (state_.compare_exchange_strong(expected, kEmpty, std::memory_order_acquire)) {
       return std::move(value_);
     }
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+    lockSoon(lock);
     Waiter self;
     enqueue(&self);
     // Announce the queue. Nobody else changes the state while it is full
@@ -51,7 +58,19 @@ class SharedCell {
       state_.store(kEmpty, std::memory_order_relaxed);
       return std::move(value_);
     }
-    self.ready.wait(lock, [&self] { return self.slot.has_value(); });
+    lock.unlock();
+    const auto parkAt = std::chrono::steady_clock::now() + kSpin;
+    for (std::uint32_t spins = 1; !self.filled.load(std::memory_order_acquire); ++spins) {
+      if (spins % 64U == 0U && std::chrono::steady_clock::now() >= parkAt) {
+        lockSoon(lock);
+        // Parked only under the lock, so that put() knows whether to notify.
+        if (!self.filled.load(std::memory_order_relaxed)) {
+          self.parked = true;
+          self.ready.wait(lock, [&self] { return self.filled.load(std::memory_order_relaxed); });
+        }
+        break;
+      }
+    }
     return std::move(*self.slot);
   }
 
@@ -63,15 +82,23 @@ class SharedCell {
     }
     // Someone waits: the value goes to the first waiter and the cell stays
     // empty, held now by that waiter.
-    const std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+    lockSoon(lock);
     Waiter* first = dequeueFront();
     if (head_ == nullptr) {
       state_.store(kEmpty, std::memory_order_relaxed);
     }
     first->slot.emplace(std::move(value_));
-    // Notified with the lock held: the waiter lives on its own stack and
-    // may return and go away as soon as it sees its slot filled.
-    first->ready.notify_one();
+    // The waiter lives on its own stack and may return and go away as soon
+    // as it sees its slot filled: a parked one cannot before it has the
+    // lock back, so it is notified with the lock held; for a spinning one
+    // the store is the last touch.
+    if (first->parked) {
+      first->filled.store(true, std::memory_order_relaxed);
+      first->ready.notify_one();
+    } else {
+      first->filled.store(true, std::memory_order_release);
+    }
   }
 
   T read() {
@@ -83,6 +110,8 @@ class SharedCell {
  private:
   struct Waiter {
     std::optional<T> slot;
+    std::atomic<bool> filled{false};
+    bool parked = false;  // under mutex_
     std::condition_variable ready;
     Waiter* next = nullptr;
   };
@@ -90,6 +119,17 @@ class SharedCell {
   static constexpr std::uint32_t kEmpty = 0;
   static constexpr std::uint32_t kFull = 1;
   static constexpr std::uint32_t kQueued = 2;
+  static constexpr std::chrono::microseconds kSpin{10};
+  static constexpr int kLockTries = 200;
+
+  static void lockSoon(std::unique_lock<std::mutex>& lock) {
+    for (int i = 0; i < kLockTries; ++i) {
+      if (lock.try_lock()) {
+        return;
+      }
+    }
+    lock.lock();
+  }
 
   void enqueue(Waiter* waiter) {
     if (tail_ == nullptr) {
