@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <stdexcept>
 
 extern char** environ;
@@ -470,8 +471,22 @@ void Process::killGroup() {
 }
 
 Outcome run(const Options& options) {
-  Process process(options);
-  return process.finish();
+  // Wine 8 itself dies by SIGSEGV now and then when a process ends while
+  // threads that it has just created are still starting (a Windows program
+  // of a few lines that starts five threads and exits does it too). A fault
+  // of the Windows program shows as its exit status under Wine, never as a
+  // Unix signal, so such a death is the emulator's, and the run is made
+  // again.
+  constexpr int kTries = 3;
+  for (int attempt = 1;; ++attempt) {
+    Process process(options);
+    Outcome outcome = process.finish();
+    if (!emulated() || outcome.exited || outcome.hung || outcome.signal != SIGSEGV ||
+        attempt == kTries) {
+      return outcome;
+    }
+    std::cerr << "note: the emulator died by SIGSEGV; the run is made again\n";
+  }
 }
 
 }  // namespace blackbox

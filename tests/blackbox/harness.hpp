@@ -145,7 +145,8 @@ class Process {
   std::thread reader_;
 };
 
-// Starts the program and waits for its end.
+// Starts the program and waits for its end. Under an emulator, a run that
+// the emulator itself does not survive is made again.
 Outcome run(const Options& options);
 
 // Runs `body` once for each element of `cases`, all at the same time, each on
