@@ -1,22 +1,16 @@
 #include "platform/process.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 
 #include "platform/console.hpp"
 #include "platform/interrupt.hpp"
+#include "platform/process_os.hpp"
 
 namespace platform::process {
 
 namespace {
-
-#ifdef _WIN32
-constexpr std::string_view kPathSeparators = "/\\";
-#else
-constexpr std::string_view kPathSeparators = "/";
-#endif
 
 constexpr std::string_view kFallbackName = "fila";
 
@@ -36,7 +30,7 @@ std::mutex& endOfProcess() {
   // Failures to flush change nothing now: the status is decided.
   static_cast<void>(console::flush());
   static_cast<void>(std::fflush(stderr));
-  std::_Exit(status);
+  process_os::terminate(status);
 }
 
 }  // namespace
@@ -48,7 +42,7 @@ std::string_view baseName(std::string_view path, std::string_view separators) {
 
 void start(const char* argv0) {
   if (argv0 != nullptr) {
-    const std::string_view name = baseName(argv0, kPathSeparators);
+    const std::string_view name = baseName(argv0, process_os::pathSeparators());
     if (!name.empty()) {
       programName() = name;
     }
