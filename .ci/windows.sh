@@ -73,7 +73,7 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
   wineserver -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
+  rm -rf "$WINEPREFIX" "$WINEPREFIX.blackbox.log"
 }
 trap cleanup EXIT
 step "preparing the Wine prefix $WINEPREFIX"
@@ -88,7 +88,13 @@ ctest --preset windows-x86
 
 step "black-box tests under Wine"
 tests_start=$SECONDS
-FILA_BLACKBOX_EMULATED=1 "$blackbox" -- wine "$exe" </dev/null
+blackbox_log=$WINEPREFIX.blackbox.log
+FILA_BLACKBOX_EMULATED=1 "$blackbox" -- wine "$exe" </dev/null 2>&1 | tee "$blackbox_log"
 printf 'black-box tests under Wine: %d s\n' $((SECONDS - tests_start))
+# The harness runs a case again when Wine itself dies by SIGSEGV. The program
+# no longer ends while a thread is being created, which made Wine do that, so
+# any such retry is worth a look.
+retries=$(grep -c 'the emulator died by SIGSEGV' "$blackbox_log" || true)
+printf 'runs made again after Wine died by SIGSEGV: %d\n' "$retries"
 
 printf '\nwindows: stage passed in %d s\n' $((SECONDS - stage_start))
