@@ -33,10 +33,11 @@ void install() {
   SetConsoleCtrlHandler(onControlEvent, TRUE);
 }
 
-// Ctrl-C ends a pending console read with no byte and no error (and under
-// Wine a pending pipe read too), and only then does the system start the
-// handler thread: without this wait, the empty read would usually be
-// reported first and the run would end with status 1 instead.
+// Ctrl-C cuts a pending read short with no byte, just as the end of input
+// would look (a console's line read; under Wine a pipe read too, with no
+// error at all), and only then does the system start the handler thread:
+// without this wait, the empty read would usually be reported first and the
+// run would end with status 1 instead.
 void awaitPending() { Sleep(kInterruptGraceMilliseconds); }
 
 }  // namespace platform::interrupt
