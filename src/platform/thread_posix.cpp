@@ -1,9 +1,14 @@
 #include <cerrno>
 #include <ctime>
+#include <thread>
+#include <utility>
 
 #include "platform/thread.hpp"
+#include "platform/thread_launch.hpp"
 
 namespace platform::thread {
+
+void launch(std::function<void()> body) { std::thread(std::move(body)).detach(); }
 
 void sleepForMicroseconds(std::int64_t microseconds) {
   if (microseconds <= 0) {

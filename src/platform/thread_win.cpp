@@ -4,8 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "platform/thread.hpp"
+#include "platform/thread_launch.hpp"
 
 namespace platform::thread {
 
@@ -18,7 +24,32 @@ constexpr std::int64_t kLongestSleep = std::int64_t{100} * 365 * 24 * 3600 * 1'0
 // Never INFINITE, which Sleep takes as "for ever".
 constexpr std::int64_t kLongestSleepCall = std::int64_t{24} * 3600 * 1000;
 
+// Shared by launch() and the thread it starts, which may outlive it.
+struct Launch {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool running = false;
+};
+
 }  // namespace
+
+// Returns only once the new thread runs, so that the process never ends
+// while a thread is still being created: under Wine such an end kills the
+// process with a segmentation fault now and then (a maximum of 0 ends the
+// run right after the workers are started).
+void launch(std::function<void()> body) {
+  auto state = std::make_shared<Launch>();
+  std::thread([body = std::move(body), state] {
+    {
+      const std::lock_guard<std::mutex> lock(state->mutex);
+      state->running = true;
+    }
+    state->changed.notify_one();
+    body();
+  }).detach();
+  std::unique_lock<std::mutex> lock(state->mutex);
+  state->changed.wait(lock, [&state] { return state->running; });
+}
 
 // Sleep counts whole milliseconds of a timer that ticks every few of them,
 // and may wake a little before the time asked, as the steady clock sees it.
