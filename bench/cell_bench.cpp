@@ -17,7 +17,6 @@
 #include "platform/shared_cell.hpp"
 #include "sim/celulas.hpp"
 #include "sim/espera.hpp"
-#include "spinning_cell.hpp"
 
 namespace bench {
 
@@ -104,17 +103,6 @@ void takeWhileReading(benchmark::State& state, Reader readUntilOne) {
 void takeWhileLoopInfReads(benchmark::State& state) {
   takeWhileReading<sim::CelulaAtendidos>(
       state, [](sim::CelulaAtendidos& cell) { sim::loopInf(cell, "1"); });
-}
-
-// The same against the loop of loopInf over the variant whose waiters spin
-// before they park.
-void takeWhileReadsOfSpinningCell(benchmark::State& state) {
-  takeWhileReading<SpinningCell<std::int32_t>>(state, [](SpinningCell<std::int32_t>& cell) {
-    std::int32_t contagem = cell.read();
-    while (contagem < 1) {
-      contagem = cell.read();
-    }
-  });
 }
 
 // The same span of time with no cell at all: the longest gaps between two
@@ -212,15 +200,6 @@ void registerCellBenchmarks(bool smoke) {
   // from one pass to the next on a shared machine.
   const int passes = smoke ? 1 : 3;
   benchmark::RegisterBenchmark("cell/take_while_loopInf_reads", takeWhileLoopInfReads)
-      ->ArgNames({"takes", "gap_us"})
-      ->Args({takes, 0})
-      ->Args({takes, 20})
-      ->Iterations(1)
-      ->Repetitions(passes)
-      ->UseRealTime()
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("experiment/take_while_reads_of_spinning_cell",
-                               takeWhileReadsOfSpinningCell)
       ->ArgNames({"takes", "gap_us"})
       ->Args({takes, 0})
       ->Args({takes, 20})

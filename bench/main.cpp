@@ -161,7 +161,6 @@ class SummaryReporter final : public benchmark::ConsoleReporter {
   void summarizeTakes() const {
     const std::pair<const char*, const char*> kinds[] = {
         {"cell/take_while_loopInf_reads", "take while loopInf reads"},
-        {"experiment/take_while_reads_of_spinning_cell", "the same, spinning cell"},
         {"cell/condvar_wake_without_cell", "wake-up from a condition variable, no cell"},
     };
     for (const auto& [prefix, label] : kinds) {
@@ -175,8 +174,7 @@ class SummaryReporter final : public benchmark::ConsoleReporter {
             label, args.c_str(), repetitions.size(), spread(repetitions, "takes").median,
             spread(repetitions, "p50_us").median, p99.median, p99.largest, max.median, max.largest,
             spread(repetitions, "over_1ms").sum);
-        if (std::string_view(prefix).starts_with("experiment/") ||
-            std::string_view(prefix).starts_with("cell/take")) {
+        if (std::string_view(prefix).starts_with("cell/take")) {
           std::printf("    goal p99 < 50 us: %s; longest < 1000 us: %s\n",
                       verdict(p99.median < 50.0), verdict(max.largest < 1000.0));
         }
