@@ -10,6 +10,22 @@ namespace platform::process_os {
 
 std::string_view pathSeparators() { return "/\\"; }
 
+// In 100-nanosecond units: user and kernel time together. (The C runtime's
+// clock() counts wall-clock time here.)
+std::uint64_t processorTimeUsed() noexcept {
+  FILETIME creation{};
+  FILETIME exited{};
+  FILETIME kernel{};
+  FILETIME user{};
+  if (GetProcessTimes(GetCurrentProcess(), &creation, &exited, &kernel, &user) == 0) {
+    return 0;
+  }
+  const auto ticks = [](const FILETIME& time) {
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32U) | time.dwLowDateTime;
+  };
+  return ticks(kernel) + ticks(user);
+}
+
 // _Exit goes through ExitProcess, which cuts the other threads off wherever
 // they are and then runs every DLL's detach code, the C runtime's among
 // them, while a lock that a cut-off thread held (the main thread waiting in

@@ -1,9 +1,10 @@
 #include "platform/random.hpp"
 
 #include <chrono>
-#include <ctime>
 #include <mutex>
 #include <random>
+
+#include "platform/process_os.hpp"
 
 namespace platform::random {
 
@@ -12,10 +13,11 @@ namespace {
 struct Generator {
   Generator() {
     const auto timeOfDay = std::chrono::system_clock::now().time_since_epoch().count();
-    const auto processorTime = std::clock();
+    const std::uint64_t processorTime = process_os::processorTimeUsed();
     std::seed_seq seed{static_cast<std::uint32_t>(timeOfDay),
                        static_cast<std::uint32_t>(static_cast<std::uint64_t>(timeOfDay) >> 32U),
-                       static_cast<std::uint32_t>(processorTime)};
+                       static_cast<std::uint32_t>(processorTime),
+                       static_cast<std::uint32_t>(processorTime >> 32U)};
     engine.seed(seed);
   }
 
