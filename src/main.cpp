@@ -5,8 +5,8 @@
 #include "sim/simulacao.hpp"
 
 int main(int argc, char* argv[]) {
-  platform::process::start(argc > 0 ? argv[0] : nullptr);
   try {
+    platform::process::start(argc > 0 ? argv[0] : nullptr);
     sim::simulaAtendimento(platform::Env::standard());
   } catch (const std::exception& error) {
     platform::process::fail(error.what());

@@ -1,5 +1,6 @@
 #include "platform/console.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <mutex>
@@ -19,7 +20,9 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kBufferCapacity = 4096;
 
 struct Output {
-  std::mutex mutex;
+  // Timed, so that the end of the process can give up on a writer that is
+  // stuck on a pipe nobody reads.
+  std::timed_mutex mutex;
   bool immediate = true;
   std::string pending;
 };
@@ -58,6 +61,9 @@ void writeLocked(Output& out, std::string_view line) {
 
 void open() {
   stream_io::prepareStreams();
+  // Unbuffered, so that reading a line takes no byte beyond its line end
+  // from a standard input that the program may share with others.
+  static_cast<void>(std::setvbuf(stdin, nullptr, _IONBF, 0));
   Output& out = output();
   out.immediate = stream_io::isTerminal(Stream::kOutput);
   out.pending.reserve(kBufferCapacity);
@@ -93,14 +99,20 @@ void writeLine(std::string_view text) {
   line.reserve(text.size() + kLineEnd.size());
   line.append(text).append(kLineEnd);
   Output& out = output();
-  const std::lock_guard<std::mutex> lock(out.mutex);
+  const std::lock_guard<std::timed_mutex> lock(out.mutex);
   writeLocked(out, line);
 }
 
 bool flush() noexcept {
   Output& out = output();
-  const std::lock_guard<std::mutex> lock(out.mutex);
+  const std::lock_guard<std::timed_mutex> lock(out.mutex);
   return flushLocked(out);
+}
+
+bool flushWithin(std::chrono::milliseconds limit) noexcept {
+  Output& out = output();
+  const std::unique_lock<std::timed_mutex> lock(out.mutex, limit);
+  return lock.owns_lock() && flushLocked(out);
 }
 
 void writeErrorLine(std::string_view line) noexcept {
@@ -109,7 +121,7 @@ void writeErrorLine(std::string_view line) noexcept {
     std::string whole;
     whole.reserve(line.size() + kLineEnd.size());
     whole.append(line).append(kLineEnd);
-    const std::lock_guard<std::mutex> lock(out.mutex);
+    const std::lock_guard<std::timed_mutex> lock(out.mutex);
     flushLocked(out);
     stream_io::writeAll(Stream::kError, whole.data(), whole.size());
   } catch (...) {

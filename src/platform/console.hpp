@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,11 @@ void writeLine(std::string_view text);
 // Writes out what standard output has collected. False if that failed; the
 // collected bytes are dropped either way.
 bool flush() noexcept;
+
+// flush, unless another thread keeps standard output locked for longer than
+// `limit` (a write stuck on a pipe that nobody reads): then false, with
+// nothing written.
+bool flushWithin(std::chrono::milliseconds limit) noexcept;
 
 // Flushes standard output, ignoring a failure, then writes `line` and
 // "\r\n" to standard error as one piece, under the same lock.

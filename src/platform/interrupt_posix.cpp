@@ -1,6 +1,6 @@
 #include <pthread.h>
-#include <csignal>
 
+#include <csignal>
 #include <thread>
 
 #include "platform/interrupt.hpp"
@@ -15,6 +15,9 @@ void install() {
   sigset_t interrupts;
   sigemptyset(&interrupts);
   sigaddset(&interrupts, SIGINT);
+  // A parent may have started us with SIGINT ignored; the interrupt must
+  // end the run all the same.
+  static_cast<void>(std::signal(SIGINT, SIG_DFL));
   pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
   std::thread([interrupts] {
     int received = 0;

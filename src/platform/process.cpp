@@ -1,5 +1,6 @@
 #include "platform/process.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -13,6 +14,10 @@ namespace platform::process {
 namespace {
 
 constexpr std::string_view kFallbackName = "fila";
+// The report when not even its line can be built (out of memory).
+constexpr std::string_view kFallbackReport = "fila: erro ao relatar um erro";
+// How long an interrupt waits for a writer that holds standard output.
+constexpr std::chrono::milliseconds kLongestFlushWait{1000};
 
 std::string& programName() {
   static auto* const name = new std::string(kFallbackName);
@@ -26,11 +31,15 @@ std::mutex& endOfProcess() {
   return *mutex;
 }
 
-[[noreturn]] void exitLocked(int status) noexcept {
-  // Failures to flush change nothing now: the status is decided.
-  static_cast<void>(console::flush());
+// Failures to flush change nothing now: the status is decided.
+[[noreturn]] void terminateFlushed(int status) noexcept {
   static_cast<void>(std::fflush(stderr));
   process_os::terminate(status);
+}
+
+[[noreturn]] void exitLocked(int status) noexcept {
+  static_cast<void>(console::flush());
+  terminateFlushed(status);
 }
 
 }  // namespace
@@ -57,13 +66,14 @@ void report(std::string_view text) noexcept {
     line.append(": ").append(text);
     console::writeErrorLine(line);
   } catch (...) {
-    console::writeErrorLine(kFallbackName);
+    console::writeErrorLine(kFallbackReport);
   }
 }
 
 void exit(int status) noexcept {
   endOfProcess().lock();
-  exitLocked(status);
+  static_cast<void>(console::flushWithin(kLongestFlushWait));
+  terminateFlushed(status);
 }
 
 void finish() noexcept {

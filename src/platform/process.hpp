@@ -24,7 +24,9 @@ void report(std::string_view text) noexcept;
 // Ends the process with `status`: standard output is flushed, then standard
 // error (a failure is ignored), and the process exits at once, with no
 // destructor run and no thread waited for. When two threads end the process
-// at the same moment, the first one decides the status.
+// at the same moment, the first one decides the status. A writer stuck on
+// standard output for over a second (a pipe that nobody reads) is given up
+// on: the process then ends without the flush.
 [[noreturn]] void exit(int status) noexcept;
 
 // The end of a run that went well: status 0 once standard output has been

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness.hpp"
@@ -165,6 +167,21 @@ TEST(StartUpDialogue, ReportComesAfterTheFlushedOutput) {
     ASSERT_EQ(escaped(outcome.out.substr(0, both.size())), escaped(both));
     EXPECT_TRUE(reportLines(outcome.out.substr(both.size()), programName(), 1, 1));
   }
+}
+
+// Exactly two lines are taken from standard input: what follows them stays
+// there for whoever reads the input next. The run waits for ever (nobody
+// can arrive), so its input can be looked at while it runs.
+TEST(StartUpDialogue, TakesNoByteBeyondTheSecondLine) {
+  const std::string rest = "third line\nand more\n";
+  Process process({.input = "0\n1\n" + rest, .keepInputOpen = true});
+  ASSERT_TRUE(process.waitUntilInputLeft(rest.size()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(process.inputLeft(), rest.size());
+  process.interrupt();
+  const Outcome outcome = process.finish();
+  EXPECT_TRUE(exitedWith(outcome, 252));
+  EXPECT_EQ(escaped(outcome.out), escaped(prompts()));
 }
 
 // The report names the program as it was started, without its directory.

@@ -318,6 +318,27 @@ bool Process::waitUntilInputConsumed() {
   return false;
 }
 
+std::size_t Process::inputLeft() {
+  int pending = 0;
+  if (input_ < 0 || ioctl(input_, FIONREAD, &pending) != 0) {
+    return 0;
+  }
+  return static_cast<std::size_t>(pending);
+}
+
+bool Process::waitUntilInputLeft(std::size_t count) {
+  while (Clock::now() < guard_) {
+    if (inputLeft() == count) {
+      return true;
+    }
+    if (!running()) {
+      return false;
+    }
+    std::this_thread::sleep_for(kPollStep);
+  }
+  return false;
+}
+
 bool Process::waitFor(const Ready& ready) {
   std::unique_lock<std::mutex> lock(mutex_);
   return changed_.wait_until(lock, guard_, [&] {

@@ -89,6 +89,10 @@ class Process {
   void closeInput();
   // Waits until the program has read everything written to its input so far.
   bool waitUntilInputConsumed();
+  // Waits until exactly `count` bytes written to the input are left unread.
+  bool waitUntilInputLeft(std::size_t count);
+  // The bytes written to the input and not yet read.
+  std::size_t inputLeft();
 
   // Waits until `ready` holds for the output captured so far. False when the
   // output ended without it, or at the guard.
