@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 #include "platform/error.hpp"
 #include "platform/interrupt.hpp"
@@ -20,9 +21,7 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kBufferCapacity = 4096;
 
 struct Output {
-  // Timed, so that the end of the process can give up on a writer that is
-  // stuck on a pipe nobody reads.
-  std::timed_mutex mutex;
+  std::mutex mutex;
   bool immediate = true;
   std::string pending;
 };
@@ -99,20 +98,31 @@ void writeLine(std::string_view text) {
   line.reserve(text.size() + kLineEnd.size());
   line.append(text).append(kLineEnd);
   Output& out = output();
-  const std::lock_guard<std::timed_mutex> lock(out.mutex);
+  const std::lock_guard<std::mutex> lock(out.mutex);
   writeLocked(out, line);
 }
 
 bool flush() noexcept {
   Output& out = output();
-  const std::lock_guard<std::timed_mutex> lock(out.mutex);
+  const std::lock_guard<std::mutex> lock(out.mutex);
   return flushLocked(out);
 }
 
 bool flushWithin(std::chrono::milliseconds limit) noexcept {
+  // Polled with try_lock rather than a timed lock: the wait is rare and
+  // short, and it keeps the lock a plain mutex.
+  constexpr std::chrono::milliseconds kPollStep{1};
   Output& out = output();
-  const std::unique_lock<std::timed_mutex> lock(out.mutex, limit);
-  return lock.owns_lock() && flushLocked(out);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::unique_lock<std::mutex> lock(out.mutex, std::try_to_lock);
+  while (!lock.owns_lock()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(kPollStep);
+    static_cast<void>(lock.try_lock());
+  }
+  return flushLocked(out);
 }
 
 void writeErrorLine(std::string_view line) noexcept {
@@ -121,7 +131,7 @@ void writeErrorLine(std::string_view line) noexcept {
     std::string whole;
     whole.reserve(line.size() + kLineEnd.size());
     whole.append(line).append(kLineEnd);
-    const std::lock_guard<std::timed_mutex> lock(out.mutex);
+    const std::lock_guard<std::mutex> lock(out.mutex);
     flushLocked(out);
     stream_io::writeAll(Stream::kError, whole.data(), whole.size());
   } catch (...) {
