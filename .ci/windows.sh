@@ -17,18 +17,8 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   step "adding the i386 architecture"
   dpkg --add-architecture i386
 fi
-packages=(g++-mingw-w64-i686-posix wine wine32:i386 clang-tidy)
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
-done
-if ((${#missing[@]} > 0)); then
-  step "installing ${missing[*]}"
-  apt-get update
-  apt-get install -y "${missing[@]}" </dev/null
-fi
+source .ci/packages.sh
+install_missing g++-mingw-w64-i686-posix wine wine32:i386 clang-tidy
 for tool in i686-w64-mingw32-g++-posix i686-w64-mingw32-objdump wine wineboot wineserver clang-tidy; do
   command -v "$tool" >/dev/null || { echo "windows: $tool not found" >&2; exit 1; }
 done

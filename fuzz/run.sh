@@ -11,23 +11,10 @@ packages=(clang-14 libclang-rt-14-dev)
 
 runs=1000000
 
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
-done
-if ((${#missing[@]} > 0)); then
-  echo "fuzz: installing ${missing[*]}"
-  sudo=()
-  if [[ $(id -u) -ne 0 ]]; then
-    sudo=(sudo)
-  fi
-  "${sudo[@]}" apt-get update
-  "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
-fi
-
 cd "$(dirname "$0")/.."
+source .ci/packages.sh
+install_missing "${packages[@]}"
+
 cmake --preset fuzz
 cmake --build --preset fuzz
 
