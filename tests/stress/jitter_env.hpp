@@ -17,6 +17,7 @@
 #include "platform/error.hpp"
 #include "sim/caixa.hpp"
 #include "sim/chegada.hpp"
+#include "thread_group.hpp"
 
 namespace stress {
 
@@ -76,8 +77,7 @@ class JitterEnv final : public platform::Env {
   }
 
   void startThread(std::function<void()> action) override {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    threads_.emplace_back([this, action = std::move(action)] {
+    threads_.start([this, action = std::move(action)] {
       try {
         action();
         const std::lock_guard<std::mutex> returnLock(mutex_);
@@ -129,16 +129,7 @@ class JitterEnv final : public platform::Env {
   // From now on the arrival thread's sleeps throw Stopped.
   void endRun() { over_.store(true); }
 
-  void joinAll() {
-    std::vector<std::thread> started;
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      started.swap(threads_);
-    }
-    for (std::thread& thread : started) {
-      thread.join();
-    }
-  }
+  void joinAll() { threads_.joinAll(); }
 
   std::vector<std::string> lines() const {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -190,7 +181,7 @@ class JitterEnv final : public platform::Env {
   std::size_t nextInput_ = 0;
   std::vector<std::string> lines_;
   std::vector<std::string> errors_;
-  std::vector<std::thread> threads_;
+  testing_support::ThreadGroup threads_;
   std::atomic<bool> over_{false};
   std::atomic<std::int64_t> cashierCycles_{0};
   std::atomic<std::int64_t> arrivalCycles_{0};

@@ -30,6 +30,7 @@
 #include "sim/chegada.hpp"
 #include "sim/espera.hpp"
 #include "sim/fila.hpp"
+#include "thread_group.hpp"
 #include "watchdog.hpp"
 
 namespace {
@@ -168,8 +169,7 @@ class SeamEnv final : public platform::Env {
   }
 
   void startThread(std::function<void()> action) override {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    threads_.emplace_back([this, action = std::move(action)] {
+    threads_.start([this, action = std::move(action)] {
       try {
         action();
         strange_.fetch_add(1);
@@ -204,16 +204,7 @@ class SeamEnv final : public platform::Env {
     return lowest;
   }
 
-  void joinAll() {
-    std::vector<std::thread> started;
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      started.swap(threads_);
-    }
-    for (std::thread& thread : started) {
-      thread.join();
-    }
-  }
+  void joinAll() { threads_.joinAll(); }
 
   // For each count, how many times a service line showed it.
   const std::vector<std::atomic<int>>& counts() const { return vistos_; }
@@ -246,7 +237,7 @@ class SeamEnv final : public platform::Env {
   std::vector<std::atomic<int>> vistos_;
   std::atomic<std::int32_t> proximaChegada_{1};
   std::atomic<int> strange_{0};
-  std::vector<std::thread> threads_;
+  testing_support::ThreadGroup threads_;
   std::atomic<bool> over_{false};
   std::atomic<std::int64_t> cashierCycles_{0};
   std::atomic<std::int64_t> arrivalCycles_{0};

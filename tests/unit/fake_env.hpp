@@ -12,6 +12,7 @@
 
 #include "platform/env.hpp"
 #include "platform/error.hpp"
+#include "thread_group.hpp"
 
 namespace testing_support {
 
@@ -55,8 +56,7 @@ class FakeEnv final : public platform::Env {
   }
 
   void startThread(std::function<void()> action) override {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    threads_.emplace_back([this, action = std::move(action)] {
+    threads_.start([this, action = std::move(action)] {
       try {
         action();
       } catch (const Stopped&) {
@@ -117,16 +117,7 @@ class FakeEnv final : public platform::Env {
     changed_.notify_all();
   }
 
-  void joinAll() {
-    std::vector<std::thread> started;
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      started.swap(threads_);
-    }
-    for (std::thread& thread : started) {
-      thread.join();
-    }
-  }
+  void joinAll() { threads_.joinAll(); }
 
   // Waits until `done(lines)` holds or a generous deadline passes; only a
   // guard against a hang, never a measure of speed.
@@ -151,10 +142,7 @@ class FakeEnv final : public platform::Env {
     const std::lock_guard<std::mutex> lock(mutex_);
     return drawBounds_;
   }
-  std::size_t threadsStarted() const {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    return threads_.size();
-  }
+  std::size_t threadsStarted() const { return threads_.size(); }
 
  private:
   mutable std::mutex mutex_;
@@ -165,7 +153,7 @@ class FakeEnv final : public platform::Env {
   std::vector<std::string> errors_;
   std::vector<std::int64_t> sleeps_;
   std::vector<std::pair<std::int32_t, std::int32_t>> drawBounds_;
-  std::vector<std::thread> threads_;
+  ThreadGroup threads_;
   bool gateOpen_ = true;
   bool stopped_ = false;
 };
