@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/error.hpp"
@@ -32,9 +33,22 @@ Output& output() {
   return *instance;
 }
 
+// All of `bytes`, however many calls of the system that takes.
+bool writeAll(Stream stream, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::optional<std::size_t> written =
+        stream_io::writeSome(stream, bytes.data(), bytes.size());
+    if (!written) {
+      return false;
+    }
+    bytes.remove_prefix(*written);
+  }
+  return true;
+}
+
 // Called with the output lock held.
 bool flushLocked(Output& out) {
-  const bool written = stream_io::writeAll(Stream::kOutput, out.pending.data(), out.pending.size());
+  const bool written = writeAll(Stream::kOutput, out.pending);
   out.pending.clear();
   return written;
 }
@@ -51,7 +65,7 @@ void writeLocked(Output& out, std::string_view line) {
     out.pending.append(line);
     return;
   }
-  if (!stream_io::writeAll(Stream::kOutput, line.data(), line.size())) {
+  if (!writeAll(Stream::kOutput, line)) {
     throw Error("falha na escrita da saida padrao");
   }
 }
@@ -133,7 +147,7 @@ void writeErrorLine(std::string_view line) noexcept {
     whole.append(line).append(kLineEnd);
     const std::lock_guard<std::mutex> lock(out.mutex);
     flushLocked(out);
-    stream_io::writeAll(Stream::kError, whole.data(), whole.size());
+    writeAll(Stream::kError, whole);
   } catch (...) {
     // Out of memory or a broken lock: there is nowhere left to report to.
   }

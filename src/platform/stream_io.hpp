@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 // What the console needs of the operating system, one source per platform.
 namespace platform::stream_io {
@@ -13,7 +14,9 @@ void prepareStreams();
 
 bool isTerminal(Stream stream);
 
-// Writes all `size` bytes, however many calls that takes; false on failure.
-bool writeAll(Stream stream, const char* data, std::size_t size);
+// Writes some of the `size` bytes at `data` with one call of the system, and
+// returns how many: none when a signal cut the call short, nothing at all
+// when the write failed.
+std::optional<std::size_t> writeSome(Stream stream, const char* data, std::size_t size);
 
 }  // namespace platform::stream_io

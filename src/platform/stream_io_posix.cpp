@@ -30,20 +30,12 @@ void prepareStreams() {
 
 bool isTerminal(Stream stream) { return isatty(descriptorOf(stream)) == 1; }
 
-bool writeAll(Stream stream, const char* data, std::size_t size) {
-  const int fd = descriptorOf(stream);
-  while (size > 0) {
-    const ssize_t written = write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
+std::optional<std::size_t> writeSome(Stream stream, const char* data, std::size_t size) {
+  const ssize_t written = write(descriptorOf(stream), data, size);
+  if (written < 0) {
+    return errno == EINTR ? std::optional<std::size_t>(0) : std::nullopt;
   }
-  return true;
+  return static_cast<std::size_t>(written);
 }
 
 }  // namespace platform::stream_io

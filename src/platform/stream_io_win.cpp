@@ -59,21 +59,13 @@ bool isTerminal(Stream stream) {
   return _isatty(descriptorOf(stream)) != 0 && GetConsoleMode(handleOf(stream), &mode) != 0;
 }
 
-bool writeAll(Stream stream, const char* data, std::size_t size) {
-  const int fd = descriptorOf(stream);
-  while (size > 0) {
-    const std::size_t chunk = size < kLargestWrite ? size : kLargestWrite;
-    const int written = _write(fd, data, static_cast<unsigned int>(chunk));
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
+std::optional<std::size_t> writeSome(Stream stream, const char* data, std::size_t size) {
+  const std::size_t chunk = size < kLargestWrite ? size : kLargestWrite;
+  const int written = _write(descriptorOf(stream), data, static_cast<unsigned int>(chunk));
+  if (written < 0) {
+    return errno == EINTR ? std::optional<std::size_t>(0) : std::nullopt;
   }
-  return true;
+  return static_cast<std::size_t>(written);
 }
 
 }  // namespace platform::stream_io
