@@ -53,20 +53,18 @@ bool flushLocked(Output& out) {
   return written;
 }
 
+// Collects `line` when output is redirected and it fits, after writing out
+// what collected if it does not fit beside that; otherwise writes it at once.
+// (On a terminal nothing ever collects.)
 void writeLocked(Output& out, std::string_view line) {
-  if (!out.immediate && out.pending.size() + line.size() <= kBufferCapacity) {
+  if (out.pending.size() + line.size() > kBufferCapacity && !out.pending.empty() &&
+      !flushLocked(out)) {
+    throw Error(std::string(kWriteFailure));
+  }
+  if (!out.immediate && line.size() <= kBufferCapacity) {
     out.pending.append(line);
-    return;
-  }
-  if (!out.pending.empty() && !flushLocked(out)) {
-    throw Error("falha na escrita da saida padrao");
-  }
-  if (!out.immediate && line.size() < kBufferCapacity) {
-    out.pending.append(line);
-    return;
-  }
-  if (!writeAll(Stream::kOutput, line)) {
-    throw Error("falha na escrita da saida padrao");
+  } else if (!writeAll(Stream::kOutput, line)) {
+    throw Error(std::string(kWriteFailure));
   }
 }
 
@@ -95,16 +93,13 @@ std::string readLine() {
     }
     line.push_back(static_cast<char>(c));
   }
-  if (std::ferror(stdin) != 0 || !anyByte) {
-    interrupt::awaitPending();
+  const bool failed = std::ferror(stdin) != 0;
+  if (anyByte && !failed) {
+    return line;
   }
-  if (std::ferror(stdin) != 0) {
-    throw Error("falha na leitura da entrada padrao");
-  }
-  if (!anyByte) {
-    throw Error("a entrada terminou antes da resposta");
-  }
-  return line;
+  interrupt::awaitPending();
+  throw Error(failed ? "falha na leitura da entrada padrao"
+                     : "a entrada terminou antes da resposta");
 }
 
 void writeLine(std::string_view text) {

@@ -17,6 +17,9 @@ void open();
 // end is a line. A read that finds nothing left, or fails, is an Error.
 std::string readLine();
 
+// The error text of a failed write to standard output.
+inline constexpr std::string_view kWriteFailure = "falha na escrita da saida padrao";
+
 // Writes `text` and "\r\n" to standard output as one piece, under one lock,
 // so that lines of different threads never mix. A failed write is an Error.
 void writeLine(std::string_view text);

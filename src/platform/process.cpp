@@ -79,7 +79,7 @@ void exit(int status) noexcept {
 void finish() noexcept {
   endOfProcess().lock();
   if (!console::flush()) {
-    report("falha na escrita da saida padrao");
+    report(console::kWriteFailure);
     exitLocked(1);
   }
   exitLocked(0);

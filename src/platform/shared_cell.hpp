@@ -59,18 +59,7 @@ class SharedCell {
       return std::move(value_);
     }
     lock.unlock();
-    const auto parkAt = std::chrono::steady_clock::now() + kSpin;
-    for (std::uint32_t spins = 1; !self.filled.load(std::memory_order_acquire); ++spins) {
-      if (spins % 64U == 0U && std::chrono::steady_clock::now() >= parkAt) {
-        lockSoon(lock);
-        // Parked only under the lock, so that put() knows whether to notify.
-        if (!self.filled.load(std::memory_order_relaxed)) {
-          self.parked = true;
-          self.ready.wait(lock, [&self] { return self.filled.load(std::memory_order_relaxed); });
-        }
-        break;
-      }
-    }
+    awaitHandOff(self, lock);
     return std::move(*self.slot);
   }
 
@@ -121,6 +110,23 @@ class SharedCell {
   static constexpr std::uint32_t kQueued = 2;
   static constexpr std::chrono::microseconds kSpin{10};
   static constexpr int kLockTries = 200;
+
+  // Spins on the waiter's slot for up to kSpin, then parks until a put
+  // fills it. Called with `lock` (on mutex_) not held.
+  static void awaitHandOff(Waiter& self, std::unique_lock<std::mutex>& lock) {
+    const auto parkAt = std::chrono::steady_clock::now() + kSpin;
+    for (std::uint32_t spins = 1; !self.filled.load(std::memory_order_acquire); ++spins) {
+      if (spins % 64U == 0U && std::chrono::steady_clock::now() >= parkAt) {
+        lockSoon(lock);
+        // Parked only under the lock, so that put() knows whether to notify.
+        if (!self.filled.load(std::memory_order_relaxed)) {
+          self.parked = true;
+          self.ready.wait(lock, [&self] { return self.filled.load(std::memory_order_relaxed); });
+        }
+        return;
+      }
+    }
+  }
 
   static void lockSoon(std::unique_lock<std::mutex>& lock) {
     for (int i = 0; i < kLockTries; ++i) {
